@@ -1,0 +1,118 @@
+#include "host/HostOptions.h"
+
+#include <QDir>
+
+namespace {
+bool isNumber(const QString& s) {
+    bool ok = false;
+    const int v = s.toInt(&ok);
+    return ok && v >= 0;
+}
+} // namespace
+
+QString HostOptions::defaultFolder() {
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return base + QStringLiteral("/KYTDscMgr");
+}
+
+QString HostOptions::usage() {
+    return QStringLiteral(
+        "Usage:\n"
+        "  dscmgr [--folder DIR] [--db ADDRESS] [--log NAME] [--scale X,Y,F]   open the register\n"
+        "  dscmgr list [--expired | --expiring [DAYS]] [--folder DIR] [--db ADDRESS]\n"
+        "  dscmgr check [--folder DIR] [--db ADDRESS]\n"
+        "  dscmgr certinfo FILE [--password PASSWORD]\n"
+        "  dscmgr certinfo --store INDEX\n"
+        "  dscmgr store\n"
+        "ADDRESS is sqlite:PATH or mysql://USER[:PASSWORD]@HOST[:PORT]/DATABASE[?socket=PATH];\n"
+        "the default is an SQLite file KYTDscMgr.db in the folder.\n");
+}
+
+std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* error) {
+    HostOptions o;
+    auto fail = [&](const QString& why) -> std::optional<HostOptions> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    int i = 0;
+    if (!args.isEmpty() && !args[0].startsWith(QLatin1String("--"))) {
+        const QString c = args[0];
+        if (c == QLatin1String("gui"))
+            o.command = Command::Gui;
+        else if (c == QLatin1String("list"))
+            o.command = Command::List;
+        else if (c == QLatin1String("check"))
+            o.command = Command::Check;
+        else if (c == QLatin1String("certinfo"))
+            o.command = Command::CertInfo;
+        else if (c == QLatin1String("store"))
+            o.command = Command::Store;
+        else if (c == QLatin1String("help"))
+            o.command = Command::Help;
+        else
+            return fail(QStringLiteral("Unknown command \"%1\"; try dscmgr --help.").arg(c));
+        i = 1;
+    }
+    auto value = [&](const QString& option) -> std::optional<QString> {
+        if (i + 1 >= args.size())
+            return std::nullopt;
+        Q_UNUSED(option);
+        return args[++i];
+    };
+    for (; i < args.size(); ++i) {
+        const QString a = args[i];
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            o.command = Command::Help;
+        } else if (a == QLatin1String("--folder") || a == QLatin1String("--db") || a == QLatin1String("--log") ||
+                   a == QLatin1String("--scale") || a == QLatin1String("--password")) {
+            const auto v = value(a);
+            if (!v)
+                return fail(QStringLiteral("%1 needs a value.").arg(a));
+            if (a == QLatin1String("--folder"))
+                o.folder = *v;
+            else if (a == QLatin1String("--db"))
+                o.db = *v;
+            else if (a == QLatin1String("--log"))
+                o.log = *v;
+            else if (a == QLatin1String("--password"))
+                o.password = *v;
+            else {
+                const QStringList parts = v->split(QLatin1Char(','));
+                bool okX = false, okY = false, okF = false;
+                if (parts.size() == 3) {
+                    o.scaleX = parts[0].toFloat(&okX);
+                    o.scaleY = parts[1].toFloat(&okY);
+                    o.scaleFont = parts[2].toFloat(&okF);
+                }
+                if (!okX || !okY || !okF)
+                    return fail(QStringLiteral("--scale takes three numbers X,Y,F, such as 1.25,1.25,1."));
+            }
+        } else if (a == QLatin1String("--expired")) {
+            o.filter = Filter::Expired;
+        } else if (a == QLatin1String("--expiring")) {
+            o.filter = Filter::Expiring;
+            if (i + 1 < args.size() && !args[i + 1].startsWith(QLatin1String("--"))) {
+                if (!isNumber(args[i + 1]))
+                    return fail(QStringLiteral("--expiring takes a whole number of days, not \"%1\".").arg(args[i + 1]));
+                o.expiringDays = args[++i];
+            }
+        } else if (a == QLatin1String("--store")) {
+            const auto v = value(a);
+            bool ok = false;
+            const int index = v ? v->toInt(&ok) : 0;
+            if (!ok)
+                return fail(QStringLiteral("--store takes a certificate index."));
+            o.storeIndex = index;
+        } else if (o.command == Command::CertInfo && o.certFile.isEmpty() && !a.startsWith(QLatin1String("--"))) {
+            o.certFile = a;
+        } else {
+            return fail(QStringLiteral("Unknown argument \"%1\"; try dscmgr --help.").arg(a));
+        }
+    }
+    if (o.command == Command::CertInfo && o.certFile.isEmpty() && !o.storeIndex)
+        return fail(QStringLiteral("certinfo needs a certificate file or --store INDEX."));
+    return o;
+}

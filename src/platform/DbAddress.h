@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace kyt {
+
+// Where the register's database lies, as the host's command line names it:
+//   sqlite:PATH
+//   mysql://USER[:PASSWORD]@HOST[:PORT]/DATABASE[?socket=PATH]
+struct DbAddress {
+    enum class Kind { SQLite, MySQL } kind = Kind::SQLite;
+    QString path; // SQLite file
+    QString user, password, host, database, socket;
+    int port = 0;
+
+    static std::optional<DbAddress> parse(const QString& text, QString* error);
+    static DbAddress sqliteFile(const QString& path);
+    // For messages: the address without its password.
+    QString display() const;
+};
+
+} // namespace kyt
