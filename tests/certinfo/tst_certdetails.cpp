@@ -1,5 +1,6 @@
-// The certificate details: GetSignInfo through the real certificate information object, GetCertInfo
-// and IsValidEmail. Runs with TZ=Asia/Kolkata, like the file tests.
+// Certificate files read through GetSignInfo and GetCertInfo with the real certificate information
+// object: every kind of file and encryption, the failure codes behind the error text, the detail
+// rules and IsValidEmail. Runs with TZ=Asia/Kolkata, so validity shows the conversion to local time.
 
 #include "CertificateFactory.h"
 #include "component/ClsMain.h"
@@ -7,13 +8,25 @@
 #include "platform/LibraryRegistration.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QtTest>
 
 using namespace kyt::test;
 
 namespace {
 const QString kFailed = QStringLiteral("Error Retrieving Certificate Information.");
-}
+const QStringList kFailedDetails = {kFailed, {}, {}, {}, {}, {}, {}, {}};
+// Asha's certificate, whatever file it comes in. 2024-03-05 06:07:08 and 2051-01-01 20:00:00 UTC.
+const QStringList kAsha = {"",
+                           "Asha Verma",
+                           "Sub-CA issued clASS 3 Individual",
+                           "008F01A2B3C4",
+                           "Test Signing CA 2014",
+                           "05/03/2024 11:37:08",
+                           "02/01/2051 01:30:00",
+                           "asha@example.in"};
+} // namespace
 
 class CertDetailsTest : public QObject {
     Q_OBJECT
@@ -21,12 +34,16 @@ class CertDetailsTest : public QObject {
 private slots:
     void initTestCase();
     void init();
-    void fillsAllDetailsFromABundle();
-    void failedSelectionLeavesOnlyTheErrorText_data();
-    void failedSelectionLeavesOnlyTheErrorText();
-    void failedSelectionWipesTheEarlierDetails();
+    void readsEachKindOfFile_data();
+    void readsEachKindOfFile();
+    void holderNamesComeOutAsUtf8_data();
+    void holderNamesComeOutAsUtf8();
+    void unreadableFileGivesItsCodePromptly_data();
+    void unreadableFileGivesItsCodePromptly();
+    void failedSelectionWipesTheEarlierOne();
     void missingObjectIsLoggedAndReportedAsFailure();
-    void keepsTheUnitOnlyWhenItNamesAClass();
+    void unitKeptOnlyWhenItNamesAClass_data();
+    void unitKeptOnlyWhenItNamesAClass();
     void emailFallsBackToAlternativeNames_data();
     void emailFallsBackToAlternativeNames();
     void storeSelectorGoesToTheStore();
@@ -35,20 +52,44 @@ private slots:
     void validEmail();
 
 private:
-    // Selects `cert` from a DER file on a fresh instance.
-    void readCertificate(const CertificateRecipe& recipe);
+    QString file(const QString& name, const QByteArray& content) { return writeFile(dir_.path(), name, content); }
+    QByteArray bundle(const Pkcs12Options& options) const { return pkcs12Of(holder_, options, crypto_); }
+    // The object's own answers, codes included.
+    QString selectFile(const QString& path, const QString& password = {}) {
+        return kyt::callByName(fx_->cls->PdfObj.get(), "SelectCertificate1", {path, password}).toString();
+    }
+    QString info(const QString& part, const QString& field = {}) {
+        return kyt::callByName(fx_->cls->PdfObj.get(), "GetMiscInfo", {part, field}).toString();
+    }
+    QStringList details() const {
+        QStringList all;
+        for (short i = 0; i < 8; ++i)
+            all << fx_->cls->GetCertInfo(i);
+        return all;
+    }
+    // GetSignInfo on a DER file of a certificate made from `recipe`.
+    void readCertificate(const CertificateRecipe& recipe, const KeyAndCertificate* issuer) {
+        const KeyAndCertificate cert = makeCertificate(recipe, issuer);
+        fx_->cls->GetSignInfo(file(QStringLiteral("read.cer"), derOf(cert.cert.get())), QString(), -2);
+    }
 
-    std::unique_ptr<testsupport::ComponentFixture> fx_;
     QTemporaryDir dir_;
     kyt::certinfo::CryptoContext crypto_;
     KeyAndCertificate ca_;
+    KeyAndCertificate holder_;
+    std::unique_ptr<testsupport::ComponentFixture> fx_;
 };
 
 void CertDetailsTest::initTestCase() {
-    CertificateRecipe caRecipe;
-    caRecipe.subject = {commonName(QStringLiteral("Details CA"))};
-    caRecipe.authority = true;
-    ca_ = makeCertificate(caRecipe);
+    QVERIFY2(crypto_.hasLegacyAlgorithms(), "the legacy provider is needed to make RC2-40 fixtures");
+    ca_ = makeAuthority(QStringLiteral("Test Signing CA 2014"));
+    CertificateRecipe recipe;
+    recipe.subject = {commonName(QStringLiteral("Asha Verma")), unit(QStringLiteral("Sales")),
+                      unit(QStringLiteral("Sub-CA issued clASS 3 Individual")),
+                      email(QStringLiteral("asha@example.in"))};
+    recipe.serial = QByteArray::fromHex("8f01a2b3c4");
+    recipe.altNames = QStringLiteral("DNS:asha.example.in,email:other@alt.example.in");
+    holder_ = makeCertificate(recipe, &ca_);
 }
 
 void CertDetailsTest::init() {
@@ -60,107 +101,171 @@ void CertDetailsTest::init() {
     QVERIFY(fx_->cls->PdfObj);
 }
 
-void CertDetailsTest::readCertificate(const CertificateRecipe& recipe) {
-    const KeyAndCertificate cert = makeCertificate(recipe, &ca_);
-    fx_->cls->GetSignInfo(writeFile(dir_.path(), QStringLiteral("read.cer"), derOf(cert.cert.get())), QString(), -2);
+void CertDetailsTest::readsEachKindOfFile_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    using E = Pkcs12Encryption;
+    X509* cert = holder_.cert.get();
+    const QByteArray keyBlock =
+        "-----BEGIN PRIVATE KEY-----\nMC4CAQAwBQYDK2VwBCIEIAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\n"
+        "-----END PRIVATE KEY-----\n";
+    QTest::newRow("DER") << derOf(cert) << "holder.cer" << QString();
+    QTest::newRow("PEM") << pemOf(cert) << "holder.crt" << QString();
+    QTest::newRow("PEM after another block") << keyBlock + pemOf(cert) << "holder.crt" << QString();
+    QTest::newRow("PEM named like a bundle") << pemOf(cert) << "holder.pfx" << QString();
+    QTest::newRow("DER named like text") << derOf(cert) << "holder.txt" << QStringLiteral("ignored");
+    QTest::newRow("PKCS#12 AES-256 PBKDF2") << bundle({}) << "aes.pfx" << QStringLiteral("secret");
+    QTest::newRow("PKCS#12 3DES") << bundle({.encryption = E::TripleDes}) << "3des.p12" << QStringLiteral("secret");
+    QTest::newRow("PKCS#12 RC2-40") << bundle({.encryption = E::Rc2Forty}) << "rc2.pfx" << QStringLiteral("secret");
+    QTest::newRow("PKCS#12 non-ASCII password")
+        << bundle({.password = "pässwörd"}) << "umlaut.pfx" << QStringLiteral("pässwörd");
+    QTest::newRow("PKCS#12 without password") << bundle({.password = nullptr}) << "nopass.pfx" << QString();
+    QTest::newRow("PKCS#12 empty password")
+        << bundle({.password = "", .encryption = E::Rc2Forty}) << "empty.pfx" << QString();
+    QTest::newRow("PKCS#12 without MAC") << bundle({.encryption = E::TripleDes, .withMac = false}) << "nomac.pfx"
+                                         << QStringLiteral("secret");
+    // Without a key, the holder is told from the issuer by the certificate-authority flag.
+    QTest::newRow("PKCS#12 certificates only")
+        << bundle({.withKey = false, .chain = {ca_.cert.get()}}) << "certs.p12" << QStringLiteral("secret");
+    QTest::newRow("PKCS#12 with issuer") << bundle({.chain = {ca_.cert.get()}}) << "chain.pfx"
+                                         << QStringLiteral("secret");
 }
 
-void CertDetailsTest::fillsAllDetailsFromABundle() {
-    CertificateRecipe recipe;
-    recipe.subject = {commonName(QStringLiteral("Meera Iyer")),
-                    {NID_organizationalUnitName, V_ASN1_UTF8STRING, QStringLiteral("Class 2 Organisation")},
-                    {NID_pkcs9_emailAddress, V_ASN1_IA5STRING, QStringLiteral("meera@example.in")}};
-    recipe.serial = QByteArray::fromHex("1a2b3c");
-    recipe.altNames = QStringLiteral("email:other@example.in");
-    const KeyAndCertificate cert = makeCertificate(recipe, &ca_);
-    Pkcs12Options rc2;
-    rc2.encryption = Pkcs12Encryption::Rc2Forty;
-    rc2.password = "pw";
-    const QString path = writeFile(dir_.path(), QStringLiteral("meera.pfx"), pkcs12Of(cert, rc2, crypto_));
-    fx_->cls->GetSignInfo(path, QStringLiteral("pw"), -2);
-    const QStringList expected = {QString(),
-                                  QStringLiteral("Meera Iyer"),
-                                  QStringLiteral("Class 2 Organisation"),
-                                  QStringLiteral("1A2B3C"),
-                                  QStringLiteral("Details CA"),
-                                  QStringLiteral("05/03/2024 11:37:08"),
-                                  QStringLiteral("02/01/2051 01:30:00"),
-                                  QStringLiteral("meera@example.in")};
-    for (short i = 0; i < 8; ++i)
-        QCOMPARE(fx_->cls->GetCertInfo(i), expected[i]);
+void CertDetailsTest::readsEachKindOfFile() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    fx_->cls->GetSignInfo(file(name, content), password, -2);
+    QCOMPARE(details(), kAsha);
     QVERIFY(fx_->logText().isEmpty());
 }
 
-void CertDetailsTest::failedSelectionLeavesOnlyTheErrorText_data() {
-    QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<QString>("password");
-    CertificateRecipe recipe;
-    recipe.subject = {commonName(QStringLiteral("Locked Holder"))};
-    const KeyAndCertificate cert = makeCertificate(recipe, &ca_);
-    QTest::newRow("wrong password") << pkcs12Of(cert, {}, crypto_) << "nope";
-    QTest::newRow("not a certificate") << QByteArray("hello") << QString();
+void CertDetailsTest::holderNamesComeOutAsUtf8_data() {
+    QTest::addColumn<int>("stringType");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("UTF8String") << int(V_ASN1_UTF8STRING) << QStringLiteral("Ñandú Çağrı 山田 太郎");
+    QTest::newRow("BMPString") << int(V_ASN1_BMPSTRING) << QStringLiteral("Ιωάννης Παπαδόπουλος रमेश");
+    QTest::newRow("PrintableString") << int(V_ASN1_PRINTABLESTRING) << QStringLiteral("Ravi Kumar");
+    QTest::newRow("T61String") << int(V_ASN1_T61STRING) << QStringLiteral("José Müller");
 }
 
-void CertDetailsTest::failedSelectionLeavesOnlyTheErrorText() {
-    QFETCH(QByteArray, content);
+void CertDetailsTest::holderNamesComeOutAsUtf8() {
+    QFETCH(int, stringType);
+    QFETCH(QString, name);
+    CertificateRecipe recipe;
+    recipe.subject = {{NID_commonName, stringType, name}};
+    const QByteArray p12 = pkcs12Of(makeCertificate(recipe), {.encryption = Pkcs12Encryption::TripleDes}, crypto_);
+    fx_->cls->GetSignInfo(file(QStringLiteral("name.pfx"), p12), QStringLiteral("secret"), -2);
+    QCOMPARE(fx_->cls->GetCertInfo(1), name);
+    QCOMPARE(fx_->cls->GetCertInfo(4), name); // self-signed: the issuer is the holder
+}
+
+void CertDetailsTest::unreadableFileGivesItsCodePromptly_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("code");
+    using E = Pkcs12Encryption;
+    const QByteArray aes = bundle({});
+    const QByteArray noMac = bundle({.encryption = E::TripleDes, .withMac = false});
+    // An encryption nobody knows: the 3DES identifier (1.2.840.113549.1.12.1.3) turned into an
+    // unassigned one. Without a MAC nothing notices the change before decryption.
+    QByteArray unknownCipher = noMac;
+    const QByteArray tripleDesOid = QByteArray::fromHex("2a864886f70d010c0103");
+    QVERIFY(unknownCipher.contains(tripleDesOid));
+    unknownCipher.replace(tripleDesOid, QByteArray::fromHex("2a864886f70d010c0109"));
+    QByteArray noise(10 * 1024 * 1024, '\0');
+    QRandomGenerator(4).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    // A DER header claiming a long sequence makes the parsers try harder than plain noise would.
+    noise.replace(0, 4, QByteArray::fromHex("30840000"));
+
+    QTest::newRow("missing file") << dir_.filePath(QStringLiteral("absent.pfx")) << QString() << "-1";
+    QTest::newRow("empty path") << QString() << QString() << "-1";
+    QTest::newRow("directory") << dir_.path() << QString() << "-1";
+    int files = 0;
+    auto row = [&](const char* name, const QByteArray& content, const char* password, const char* code) {
+        QTest::newRow(name) << file(QString::number(++files), content) << QString::fromUtf8(password) << code;
+    };
+    row("empty file", {}, "", "-1");
+    row("text", "not a certificate\n", "", "-1");
+    row("PEM without certificate", "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n", "", "-1");
+    row("truncated bundle", aes.left(aes.size() / 2), "secret", "-1");
+    row("truncated DER", derOf(holder_.cert.get()).chopped(20), "", "-1");
+    row("10 MB of noise", noise, "secret", "-1");
+    row("wrong password", aes, "Secret", "-2");
+    row("password left out", aes, "", "-2");
+    row("wrong password RC2-40", bundle({.encryption = E::Rc2Forty}), "wrong", "-2");
+    row("wrong password without MAC", noMac, "wrong", "-2");
+    row("unknown encryption", unknownCipher, "secret", "-3");
+    row("absurd MAC iteration count", bundle({.absurdMacIterations = true}), "secret", "-3");
+}
+
+void CertDetailsTest::unreadableFileGivesItsCodePromptly() {
+    QFETCH(QString, path);
     QFETCH(QString, password);
-    const QString path = writeFile(dir_.path(), QStringLiteral("bad.pfx"), content);
+    QFETCH(QString, code);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(selectFile(path, password), code);
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
     fx_->cls->GetSignInfo(path, password, -2);
-    QCOMPARE(fx_->cls->GetCertInfo(0), kFailed);
-    for (short i = 1; i < 8; ++i)
-        QCOMPARE(fx_->cls->GetCertInfo(i), QString());
+    QCOMPARE(details(), kFailedDetails);
     // A code is an answer, not an error: nothing is logged.
     QVERIFY(fx_->logText().isEmpty());
 }
 
-void CertDetailsTest::failedSelectionWipesTheEarlierDetails() {
-    CertificateRecipe recipe;
-    recipe.subject = {commonName(QStringLiteral("First Holder"))};
-    readCertificate(recipe);
-    QCOMPARE(fx_->cls->GetCertInfo(1), QStringLiteral("First Holder"));
+void CertDetailsTest::failedSelectionWipesTheEarlierOne() {
+    fx_->cls->GetSignInfo(file(QStringLiteral("ok.cer"), derOf(holder_.cert.get())), QString(), -2);
+    QCOMPARE(details(), kAsha);
     fx_->cls->GetSignInfo(dir_.filePath(QStringLiteral("absent.pfx")), QString(), -2);
-    QCOMPARE(fx_->cls->GetCertInfo(0), kFailed);
-    QCOMPARE(fx_->cls->GetCertInfo(1), QString());
-    QCOMPARE(fx_->cls->GetCertInfo(4), QString());
+    QCOMPARE(details(), kFailedDetails);
+    QCOMPARE(info(QStringLiteral("SUB"), QStringLiteral("CN")), QStringLiteral("-3"));
 }
 
 void CertDetailsTest::missingObjectIsLoggedAndReportedAsFailure() {
     fx_->cls->PdfObj.reset();
     fx_->cls->GetSignInfo(QString(), QString(), -1);
-    QCOMPARE(fx_->cls->GetCertInfo(0), kFailed);
-    QCOMPARE(fx_->cls->GetCertInfo(1), QString());
+    QCOMPARE(details(), kFailedDetails);
     QVERIFY2(fx_->logText().contains(QStringLiteral("CLSMAIN\tGETSIGNINFO")), qPrintable(fx_->logText()));
 }
 
-void CertDetailsTest::keepsTheUnitOnlyWhenItNamesAClass() {
-    CertificateRecipe recipe;
-    recipe.subject = {commonName(QStringLiteral("Unit Holder")),
-                    {NID_organizationalUnitName, V_ASN1_UTF8STRING, QStringLiteral("issued under subclass rules")}};
-    readCertificate(recipe);
-    QCOMPARE(fx_->cls->GetCertInfo(2), QStringLiteral("issued under subclass rules"));
+void CertDetailsTest::unitKeptOnlyWhenItNamesAClass_data() {
+    QTest::addColumn<QStringList>("units");
+    QTest::addColumn<QString>("objectAnswer"); // the unit the object picks
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("class in small letters inside a longer text")
+        << QStringList{"issued under subclass rules"} << "issued under subclass rules"
+        << "issued under subclass rules";
+    QTest::newRow("no class: the first, not kept") << QStringList{"Accounts", "Head Office"} << "Accounts" << QString();
+}
 
-    recipe.subject = {commonName(QStringLiteral("Unit Holder")),
-                    {NID_organizationalUnitName, V_ASN1_UTF8STRING, QStringLiteral("Accounts")}};
-    readCertificate(recipe);
+void CertDetailsTest::unitKeptOnlyWhenItNamesAClass() {
+    QFETCH(QStringList, units);
+    QFETCH(QString, objectAnswer);
+    QFETCH(QString, detail);
+    CertificateRecipe recipe;
+    recipe.subject = {commonName(QStringLiteral("Unit Holder"))};
+    for (const QString& text : units)
+        recipe.subject << unit(text);
+    readCertificate(recipe, &ca_);
     QCOMPARE(fx_->cls->GetCertInfo(0), QString());
-    QCOMPARE(fx_->cls->GetCertInfo(2), QString());
+    QCOMPARE(fx_->cls->GetCertInfo(2), detail);
+    QCOMPARE(info("SUB", "OU"), objectAnswer);
 }
 
 void CertDetailsTest::emailFallsBackToAlternativeNames_data() {
     QTest::addColumn<QString>("subjectEmail");
     QTest::addColumn<QString>("altNames");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("valid subject e-mail wins") << "a@b.in"
-                                               << "email:c@d.in"
-                                               << "a@b.in";
-    QTest::newRow("no dot after @") << "a@localhost"
-                                    << "email:c@d.in"
-                                    << "c@d.in";
-    QTest::newRow("only alternative names") << QString() << "DNS:x.in,email:c@d.in"
-                                            << "c@d.in";
-    QTest::newRow("both invalid") << "a@localhost"
-                                  << "email:c@.in" << QString();
-    QTest::newRow("none") << QString() << QString() << QString();
+    auto row = [](const char* name, const char* subject, const char* alt, const char* expected) {
+        QTest::newRow(name) << QString::fromLatin1(subject) << QString::fromLatin1(alt)
+                            << QString::fromLatin1(expected);
+    };
+    row("valid subject e-mail wins", "a@b.in", "email:c@d.in", "a@b.in");
+    row("no dot after @", "a@localhost", "email:c@d.in", "c@d.in");
+    row("only alternative names, the first", "", "DNS:x.in,email:c@d.in,email:e@f.in", "c@d.in");
+    row("both invalid", "a@localhost", "email:c@.in", "");
+    row("none", "", "", "");
 }
 
 void CertDetailsTest::emailFallsBackToAlternativeNames() {
@@ -170,9 +275,9 @@ void CertDetailsTest::emailFallsBackToAlternativeNames() {
     CertificateRecipe recipe;
     recipe.subject = {commonName(QStringLiteral("Mail Holder"))};
     if (!subjectEmail.isEmpty())
-        recipe.subject << NameEntry{NID_pkcs9_emailAddress, V_ASN1_IA5STRING, subjectEmail};
+        recipe.subject << email(subjectEmail);
     recipe.altNames = altNames;
-    readCertificate(recipe);
+    readCertificate(recipe, &ca_);
     QCOMPARE(fx_->cls->GetCertInfo(0), QString());
     QCOMPARE(fx_->cls->GetCertInfo(7), expected);
 }
@@ -180,24 +285,17 @@ void CertDetailsTest::emailFallsBackToAlternativeNames() {
 void CertDetailsTest::storeSelectorGoesToTheStore() {
     // An empty store: a file name given along is not read.
     qputenv("KYT_PKCS11_MODULES", "/nonexistent/libnothing.so");
-    CertificateRecipe recipe;
-    recipe.subject = {commonName(QStringLiteral("File Holder"))};
-    const KeyAndCertificate cert = makeCertificate(recipe, &ca_);
-    const QString path = writeFile(dir_.path(), QStringLiteral("file.cer"), derOf(cert.cert.get()));
-    fx_->cls->GetSignInfo(path, QString(), 0);
+    fx_->cls->GetSignInfo(file(QStringLiteral("file.cer"), derOf(holder_.cert.get())), QString(), 0);
     qunsetenv("KYT_PKCS11_MODULES");
-    QCOMPARE(fx_->cls->GetCertInfo(0), kFailed);
-    QCOMPARE(fx_->cls->GetCertInfo(1), QString());
+    QCOMPARE(details(), kFailedDetails);
 }
 
 void CertDetailsTest::detailNumbersOutsideTheRangeAreEmpty() {
     QCOMPARE(fx_->cls->GetCertInfo(0), QString()); // before any GetSignInfo
-    CertificateRecipe recipe;
-    recipe.subject = {commonName(QStringLiteral("Range Holder"))};
-    readCertificate(recipe);
-    QCOMPARE(fx_->cls->GetCertInfo(7 + 1), QString());
+    fx_->cls->GetSignInfo(file(QStringLiteral("ok.cer"), derOf(holder_.cert.get())), QString(), -2);
+    QCOMPARE(fx_->cls->GetCertInfo(8), QString());
     QCOMPARE(fx_->cls->GetCertInfo(-1), QString());
-    QCOMPARE(fx_->cls->GetCertInfo(1), QStringLiteral("Range Holder"));
+    QCOMPARE(fx_->cls->GetCertInfo(7), kAsha[7]);
 }
 
 void CertDetailsTest::validEmail_data() {
