@@ -62,7 +62,8 @@ void TestPlatform::profileFileReadsWithoutRegardToCase() {
     writeAll(path, "; comment\r\n[other]\r\ndscauto=7\r\n[settings]\r\n  dscauto =  0  \r\nDSCDays=\"30\"\r\n");
     kyt::ProfileFile ini(path);
     QCOMPARE(ini.read(QStringLiteral("Settings"), QStringLiteral("DSCAuto"), QStringLiteral("1")), QStringLiteral("0"));
-    QCOMPARE(ini.read(QStringLiteral("SETTINGS"), QStringLiteral("dscdays"), QStringLiteral("0")), QStringLiteral("30"));
+    QCOMPARE(ini.read(QStringLiteral("SETTINGS"), QStringLiteral("dscdays"), QStringLiteral("0")),
+             QStringLiteral("30"));
     QCOMPARE(ini.read(QStringLiteral("Other"), QStringLiteral("DSCAuto"), QString()), QStringLiteral("7"));
     QCOMPARE(ini.read(QStringLiteral("Settings"), QStringLiteral("Missing"), QStringLiteral("d")), QStringLiteral("d"));
     QCOMPARE(ini.read(QStringLiteral("Nowhere"), QStringLiteral("DSCAuto"), QStringLiteral("1")), QStringLiteral("1"));
@@ -106,8 +107,8 @@ void TestPlatform::profileFileLimitsAndDefaults() {
 
 void TestPlatform::dbAddressParsing() {
     QString error;
-    auto a = kyt::DbAddress::parse(QStringLiteral("mysql://dsc:p%40ss@db.local:3307/register?socket=/run/x.sock"),
-                                   &error);
+    auto a =
+        kyt::DbAddress::parse(QStringLiteral("mysql://dsc:p%40ss@db.local:3307/register?socket=/run/x.sock"), &error);
     QVERIFY2(a, qPrintable(error));
     QCOMPARE(a->kind, kyt::DbAddress::Kind::MySQL);
     QCOMPARE(a->user, QStringLiteral("dsc"));

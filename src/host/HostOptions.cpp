@@ -18,16 +18,15 @@ QString HostOptions::defaultFolder() {
 }
 
 QString HostOptions::usage() {
-    return QStringLiteral(
-        "Usage:\n"
-        "  dscmgr [--folder DIR] [--db ADDRESS] [--log NAME] [--scale X,Y,F]   open the register\n"
-        "  dscmgr list [--expired | --expiring [DAYS]] [--folder DIR] [--db ADDRESS]\n"
-        "  dscmgr check [--folder DIR] [--db ADDRESS]\n"
-        "  dscmgr certinfo FILE [--password PASSWORD]\n"
-        "  dscmgr certinfo --store INDEX\n"
-        "  dscmgr store\n"
-        "ADDRESS is sqlite:PATH or mysql://USER[:PASSWORD]@HOST[:PORT]/DATABASE[?socket=PATH];\n"
-        "the default is an SQLite file KYTDscMgr.db in the folder.\n");
+    return QStringLiteral("Usage:\n"
+                          "  dscmgr [--folder DIR] [--db ADDRESS] [--log NAME] [--scale X,Y,F]   open the register\n"
+                          "  dscmgr list [--expired | --expiring [DAYS]] [--folder DIR] [--db ADDRESS]\n"
+                          "  dscmgr check [--folder DIR] [--db ADDRESS]\n"
+                          "  dscmgr certinfo FILE [--password PASSWORD]\n"
+                          "  dscmgr certinfo --store INDEX\n"
+                          "  dscmgr store\n"
+                          "ADDRESS is sqlite:PATH or mysql://USER[:PASSWORD]@HOST[:PORT]/DATABASE[?socket=PATH];\n"
+                          "the default is an SQLite file KYTDscMgr.db in the folder.\n");
 }
 
 std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* error) {
@@ -96,7 +95,8 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* 
             o.filter = Filter::Expiring;
             if (i + 1 < args.size() && !args[i + 1].startsWith(QLatin1String("--"))) {
                 if (!isNumber(args[i + 1]))
-                    return fail(QStringLiteral("--expiring takes a whole number of days, not \"%1\".").arg(args[i + 1]));
+                    return fail(
+                        QStringLiteral("--expiring takes a whole number of days, not \"%1\".").arg(args[i + 1]));
                 o.expiringDays = args[++i];
             }
         } else if (a == QLatin1String("--store")) {
