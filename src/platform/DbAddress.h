@@ -7,12 +7,15 @@ namespace kyt {
 
 // Where the register's database lies, as the host's command line names it:
 //   sqlite:PATH
-//   mysql://USER[:PASSWORD]@HOST[:PORT]/DATABASE[?socket=PATH]
+//   mysql://USER[:PASSWORD]@HOST[:PORT]/DATABASE[?socket=PATH][&timeout=SECONDS]
 struct DbAddress {
     enum class Kind { SQLite, MySQL } kind = Kind::SQLite;
     QString path; // SQLite file
     QString user, password, host, database, socket;
     int port = 0;
+    // How long connecting, and each read or write of a statement, may wait for the server.
+    static constexpr int kDefaultTimeoutSeconds = 30;
+    int timeoutSeconds = kDefaultTimeoutSeconds;
 
     static std::optional<DbAddress> parse(const QString& text, QString* error);
     static DbAddress sqliteFile(const QString& path);
