@@ -25,12 +25,19 @@ QString HostOptions::usage() {
     return QStringLiteral("Usage:\n"
                           "  dscmgr [--folder DIR] [--db ADDRESS] [--log NAME] [--scale X,Y,F]   open the register\n"
                           "  dscmgr list [--expired | --expiring [DAYS]] [--folder DIR] [--db ADDRESS]\n"
-                          "  dscmgr check [--folder DIR] [--db ADDRESS]\n"
+                          "  dscmgr check [--notify] [--folder DIR] [--db ADDRESS]\n"
                           "  dscmgr certinfo FILE [--password PASSWORD]\n"
                           "  dscmgr certinfo --store INDEX\n"
                           "  dscmgr store\n"
+                          "  dscmgr --version\n"
                           "ADDRESS is sqlite:PATH or mysql://USER[:PASSWORD]@HOST[:PORT]/DATABASE[?socket=PATH];\n"
-                          "the default is an SQLite file KYTDscMgr.db in the folder.\n");
+                          "the default is an SQLite file KYTDscMgr.db in the folder.\n"
+                          "check exits with 1 when certificates expire within the DSCDays setting; --notify\n"
+                          "also shows that as a desktop notification.\n");
+}
+
+QString HostOptions::version() {
+    return QStringLiteral("dscmgr (KYTDscMgr) " KYT_VERSION "\n");
 }
 
 std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* error) {
@@ -41,7 +48,7 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* 
         return std::nullopt;
     };
     int i = 0;
-    if (!args.isEmpty() && !args[0].startsWith(QLatin1String("--"))) {
+    if (!args.isEmpty() && !args[0].startsWith(QLatin1Char('-'))) {
         const QString c = args[0];
         if (c == QLatin1String("gui"))
             o.command = Command::Gui;
@@ -69,6 +76,10 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* 
         const QString a = args[i];
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             o.command = Command::Help;
+        } else if (a == QLatin1String("--version")) {
+            o.command = Command::Version;
+        } else if (a == QLatin1String("--notify") && o.command == Command::Check) {
+            o.notify = true;
         } else if (a == QLatin1String("--folder") || a == QLatin1String("--db") || a == QLatin1String("--log") ||
                    a == QLatin1String("--scale") || a == QLatin1String("--password")) {
             const auto v = value(a);
