@@ -3,6 +3,20 @@
 #include <QDir>
 
 namespace {
+// The print column rows: 1 "Sr. No.", 3 "Certificate Name" ... 17 "Address Proof File Name" (2 is
+// the record key, never printed).
+std::optional<QList<int>> columnRows(const QString& text) {
+    QList<int> rows;
+    for (const QString& part : text.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int row = part.trimmed().toInt(&ok);
+        if (!ok || row < 1 || row > 17 || row == 2)
+            return std::nullopt;
+        rows << row;
+    }
+    return rows;
+}
+
 bool isNumber(const QString& s) {
     bool ok = false;
     const int v = s.toInt(&ok);
@@ -24,7 +38,9 @@ QString HostOptions::resolvedFolder() const {
 QString HostOptions::usage() {
     return QStringLiteral("Usage:\n"
                           "  dscmgr [--folder DIR] [--db ADDRESS] [--log NAME] [--scale X,Y,F]   open the register\n"
-                          "  dscmgr list [--expired | --expiring [DAYS]] [--folder DIR] [--db ADDRESS]\n"
+                          "  dscmgr list [--expired | --expiring [DAYS]] [--csv] [--folder DIR] [--db ADDRESS]\n"
+                          "  dscmgr report --pdf FILE [--expired | --expiring [DAYS]] [--columns 3,4,8]\n"
+                          "                [--folder DIR] [--db ADDRESS]\n"
                           "  dscmgr check [--notify] [--folder DIR] [--db ADDRESS]\n"
                           "  dscmgr certinfo FILE [--password PASSWORD]\n"
                           "  dscmgr certinfo --store INDEX\n"
@@ -33,7 +49,11 @@ QString HostOptions::usage() {
                           "ADDRESS is sqlite:PATH or mysql://USER[:PASSWORD]@HOST[:PORT]/DATABASE[?socket=PATH];\n"
                           "the default is an SQLite file KYTDscMgr.db in the folder.\n"
                           "check exits with 1 when certificates expire within the DSCDays setting; --notify\n"
-                          "also shows that as a desktop notification.\n");
+                          "also shows that as a desktop notification.\n"
+                          "--columns numbers the list's columns: 1 Sr. No., 3 Certificate Name, 4 Type of DSC,\n"
+                          "5 Serial No., 6 Issuing Authority, 7 Valid From, 8 Valid To, 9 E-mail Id, 10 Mobile No.,\n"
+                          "11 Tel. No., 12-14 ID Proof Type/No./File Name, 15-17 Address Proof Type/No./File Name;\n"
+                          "without it the report prints the columns saved with \"Save Setup\", else all.\n");
 }
 
 QString HostOptions::version() {
@@ -54,6 +74,8 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* 
             o.command = Command::Gui;
         else if (c == QLatin1String("list"))
             o.command = Command::List;
+        else if (c == QLatin1String("report"))
+            o.command = Command::Report;
         else if (c == QLatin1String("check"))
             o.command = Command::Check;
         else if (c == QLatin1String("certinfo"))
@@ -81,7 +103,8 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* 
         } else if (a == QLatin1String("--notify") && o.command == Command::Check) {
             o.notify = true;
         } else if (a == QLatin1String("--folder") || a == QLatin1String("--db") || a == QLatin1String("--log") ||
-                   a == QLatin1String("--scale") || a == QLatin1String("--password")) {
+                   a == QLatin1String("--scale") || a == QLatin1String("--password") || a == QLatin1String("--pdf") ||
+                   a == QLatin1String("--columns")) {
             const auto v = value(a);
             if (!v)
                 return fail(QStringLiteral("%1 needs a value.").arg(a));
@@ -93,7 +116,15 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* 
                 o.log = *v;
             else if (a == QLatin1String("--password"))
                 o.password = *v;
-            else {
+            else if (a == QLatin1String("--pdf"))
+                o.pdfFile = *v;
+            else if (a == QLatin1String("--columns")) {
+                o.columns = columnRows(*v);
+                if (!o.columns)
+                    return fail(QStringLiteral("--columns takes column numbers 1 and 3 to 17 joined by \",\", "
+                                               "not \"%1\".")
+                                    .arg(*v));
+            } else {
                 const QStringList parts = v->split(QLatin1Char(','));
                 bool okX = false, okY = false, okF = false;
                 if (parts.size() == 3) {
@@ -104,6 +135,8 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* 
                 if (!okX || !okY || !okF)
                     return fail(QStringLiteral("--scale takes three numbers X,Y,F, such as 1.25,1.25,1."));
             }
+        } else if (a == QLatin1String("--csv")) {
+            o.csv = true;
         } else if (a == QLatin1String("--expired")) {
             o.filter = Filter::Expired;
         } else if (a == QLatin1String("--expiring")) {
@@ -127,6 +160,8 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* 
             return fail(QStringLiteral("Unknown argument \"%1\"; try dscmgr --help.").arg(a));
         }
     }
+    if (o.command == Command::Report && o.pdfFile.isEmpty())
+        return fail(QStringLiteral("report needs --pdf FILE."));
     if (o.command == Command::CertInfo && o.certFile.isEmpty() && !o.storeIndex)
         return fail(QStringLiteral("certinfo needs a certificate file or --store INDEX."));
     return o;
