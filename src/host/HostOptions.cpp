@@ -46,6 +46,8 @@ QString HostOptions::usage() {
                           "  dscmgr certinfo --store INDEX\n"
                           "  dscmgr store\n"
                           "  dscmgr --version\n"
+                          "  dscmgr import PATH... [--password P] [--type T] [--id-proof T] [--addr-proof T]\n"
+                          "                [--folder DIR] [--db ADDRESS]\n"
                           "ADDRESS is sqlite:PATH or mysql://USER[:PASSWORD]@HOST[:PORT]/DATABASE[?socket=PATH];\n"
                           "the default is an SQLite file KYTDscMgr.db in the folder.\n"
                           "check exits with 1 when certificates expire within the DSCDays setting; --notify\n"
@@ -82,6 +84,8 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* 
             o.command = Command::CertInfo;
         else if (c == QLatin1String("store"))
             o.command = Command::Store;
+        else if (c == QLatin1String("import"))
+            o.command = Command::Import;
         else if (c == QLatin1String("help"))
             o.command = Command::Help;
         else
@@ -104,7 +108,9 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* 
             o.notify = true;
         } else if (a == QLatin1String("--folder") || a == QLatin1String("--db") || a == QLatin1String("--log") ||
                    a == QLatin1String("--scale") || a == QLatin1String("--password") || a == QLatin1String("--pdf") ||
-                   a == QLatin1String("--columns")) {
+                   a == QLatin1String("--columns") ||
+                   (o.command == Command::Import && (a == QLatin1String("--type") || a == QLatin1String("--id-proof") ||
+                                                     a == QLatin1String("--addr-proof")))) {
             const auto v = value(a);
             if (!v)
                 return fail(QStringLiteral("%1 needs a value.").arg(a));
@@ -124,6 +130,12 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* 
                     return fail(QStringLiteral("--columns takes column numbers 1 and 3 to 17 joined by \",\", "
                                                "not \"%1\".")
                                     .arg(*v));
+            } else if (a == QLatin1String("--type")) {
+                o.dscType = *v;
+            } else if (a == QLatin1String("--id-proof")) {
+                o.idProofType = *v;
+            } else if (a == QLatin1String("--addr-proof")) {
+                o.addrProofType = *v;
             } else {
                 const QStringList parts = v->split(QLatin1Char(','));
                 bool okX = false, okY = false, okF = false;
@@ -156,6 +168,8 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* 
             o.storeIndex = index;
         } else if (o.command == Command::CertInfo && o.certFile.isEmpty() && !a.startsWith(QLatin1String("--"))) {
             o.certFile = a;
+        } else if (o.command == Command::Import && !a.startsWith(QLatin1String("--"))) {
+            o.importPaths << a;
         } else {
             return fail(QStringLiteral("Unknown argument \"%1\"; try dscmgr --help.").arg(a));
         }
@@ -164,5 +178,7 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* 
         return fail(QStringLiteral("report needs --pdf FILE."));
     if (o.command == Command::CertInfo && o.certFile.isEmpty() && !o.storeIndex)
         return fail(QStringLiteral("certinfo needs a certificate file or --store INDEX."));
+    if (o.command == Command::Import && o.importPaths.isEmpty())
+        return fail(QStringLiteral("import needs certificate files or folders."));
     return o;
 }
