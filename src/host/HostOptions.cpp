@@ -42,14 +42,16 @@ QString HostOptions::usage() {
                           "  dscmgr report --pdf FILE [--expired | --expiring [DAYS]] [--columns 3,4,8]\n"
                           "                [--folder DIR] [--db ADDRESS]\n"
                           "  dscmgr check [--notify] [--folder DIR] [--db ADDRESS]\n"
-                          "  dscmgr certinfo FILE [--password PASSWORD]\n"
+                          "  dscmgr certinfo FILE [--password PASSWORD | --password-file FILE]\n"
                           "  dscmgr certinfo --store INDEX\n"
                           "  dscmgr store\n"
                           "  dscmgr --version\n"
-                          "  dscmgr import PATH... [--password P] [--type T] [--id-proof T] [--addr-proof T]\n"
-                          "                [--folder DIR] [--db ADDRESS]\n"
+                          "  dscmgr import PATH... [--password P | --password-file FILE] [--type T] [--id-proof T]\n"
+                          "                [--addr-proof T] [--folder DIR] [--db ADDRESS]\n"
                           "ADDRESS is sqlite:PATH or mysql://USER[:PASSWORD]@HOST[:PORT]/DATABASE[?socket=PATH];\n"
                           "the default is an SQLite file KYTDscMgr.db in the folder.\n"
+                          "Without --password or --password-file, certificate files take the password from the\n"
+                          "environment variable KYT_PASSWORD, else ask for it when standard input is a terminal.\n"
                           "check exits with 1 when certificates expire within the DSCDays setting; --notify\n"
                           "also shows that as a desktop notification.\n"
                           "--columns numbers the list's columns: 1 Sr. No., 3 Certificate Name, 4 Type of DSC,\n"
@@ -107,7 +109,8 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* 
         } else if (a == QLatin1String("--notify") && o.command == Command::Check) {
             o.notify = true;
         } else if (a == QLatin1String("--folder") || a == QLatin1String("--db") || a == QLatin1String("--log") ||
-                   a == QLatin1String("--scale") || a == QLatin1String("--password") || a == QLatin1String("--pdf") ||
+                   a == QLatin1String("--scale") || a == QLatin1String("--password") ||
+                   a == QLatin1String("--password-file") || a == QLatin1String("--pdf") ||
                    a == QLatin1String("--columns") ||
                    (o.command == Command::Import && (a == QLatin1String("--type") || a == QLatin1String("--id-proof") ||
                                                      a == QLatin1String("--addr-proof")))) {
@@ -122,6 +125,8 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* 
                 o.log = *v;
             else if (a == QLatin1String("--password"))
                 o.password = *v;
+            else if (a == QLatin1String("--password-file"))
+                o.passwordFile = *v;
             else if (a == QLatin1String("--pdf"))
                 o.pdfFile = *v;
             else if (a == QLatin1String("--columns")) {
@@ -174,6 +179,8 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* 
             return fail(QStringLiteral("Unknown argument \"%1\"; try dscmgr --help.").arg(a));
         }
     }
+    if (o.password && !o.passwordFile.isEmpty())
+        return fail(QStringLiteral("Give the password one way: --password or --password-file."));
     if (o.command == Command::Report && o.pdfFile.isEmpty())
         return fail(QStringLiteral("report needs --pdf FILE."));
     if (o.command == Command::CertInfo && o.certFile.isEmpty() && !o.storeIndex)
