@@ -1,5 +1,7 @@
 #include "host/HostOptions.h"
 
+#include "reminders/ReminderSettings.h"
+
 #include <QDir>
 
 namespace {
@@ -46,6 +48,8 @@ QString HostOptions::usage() {
                           "  dscmgr certinfo --store INDEX\n"
                           "  dscmgr store\n"
                           "  dscmgr --version\n"
+                          "  dscmgr remind [--days 30,7,1] [--dry-run] [--summary-to ADDRESS] [--folder DIR]\n"
+                          "                [--db ADDRESS]\n"
                           "  dscmgr import PATH... [--password P] [--type T] [--id-proof T] [--addr-proof T]\n"
                           "                [--folder DIR] [--db ADDRESS]\n"
                           "ADDRESS is sqlite:PATH or mysql://USER[:PASSWORD]@HOST[:PORT]/DATABASE[?socket=PATH];\n"
@@ -55,7 +59,10 @@ QString HostOptions::usage() {
                           "--columns numbers the list's columns: 1 Sr. No., 3 Certificate Name, 4 Type of DSC,\n"
                           "5 Serial No., 6 Issuing Authority, 7 Valid From, 8 Valid To, 9 E-mail Id, 10 Mobile No.,\n"
                           "11 Tel. No., 12-14 ID Proof Type/No./File Name, 15-17 Address Proof Type/No./File Name;\n"
-                          "without it the report prints the columns saved with \"Save Setup\", else all.\n");
+                          "without it the report prints the columns saved with \"Save Setup\", else all.\n"
+                          "remind e-mails each holder whose certificate expires within a step of days (section\n"
+                          "Reminders of Confg.ini), once per certificate and step; the SMTP password is read\n"
+                          "from the environment variable KYT_SMTP_PASSWORD or asked for.\n");
 }
 
 QString HostOptions::version() {
@@ -86,6 +93,8 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* 
             o.command = Command::Store;
         else if (c == QLatin1String("import"))
             o.command = Command::Import;
+        else if (c == QLatin1String("remind"))
+            o.command = Command::Remind;
         else if (c == QLatin1String("help"))
             o.command = Command::Help;
         else
@@ -146,6 +155,21 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* 
                 }
                 if (!okX || !okY || !okF)
                     return fail(QStringLiteral("--scale takes three numbers X,Y,F, such as 1.25,1.25,1."));
+            }
+        } else if (o.command == Command::Remind && a == QLatin1String("--dry-run")) {
+            o.dryRun = true;
+        } else if (o.command == Command::Remind &&
+                   (a == QLatin1String("--days") || a == QLatin1String("--summary-to"))) {
+            const auto v = value(a);
+            if (!v)
+                return fail(QStringLiteral("%1 needs a value.").arg(a));
+            if (a == QLatin1String("--summary-to")) {
+                o.summaryTo = v->trimmed();
+            } else {
+                QString why;
+                o.remindSteps = parseSteps(*v, &why);
+                if (!o.remindSteps)
+                    return fail(why);
             }
         } else if (a == QLatin1String("--csv")) {
             o.csv = true;
