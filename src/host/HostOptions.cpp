@@ -44,16 +44,18 @@ QString HostOptions::usage() {
                           "  dscmgr report --pdf FILE [--expired | --expiring [DAYS]] [--columns 3,4,8]\n"
                           "                [--folder DIR] [--db ADDRESS]\n"
                           "  dscmgr check [--notify] [--folder DIR] [--db ADDRESS]\n"
-                          "  dscmgr certinfo FILE [--password PASSWORD]\n"
+                          "  dscmgr certinfo FILE [--password PASSWORD | --password-file FILE]\n"
                           "  dscmgr certinfo --store INDEX\n"
                           "  dscmgr store\n"
                           "  dscmgr --version\n"
-                          "  dscmgr remind [--days 30,7,1] [--dry-run] [--summary-to ADDRESS] [--folder DIR]\n"
-                          "                [--db ADDRESS]\n"
-                          "  dscmgr import PATH... [--password P] [--type T] [--id-proof T] [--addr-proof T]\n"
+                          "  dscmgr remind [--days 30,7,1] [--dry-run] [--summary-to ADDRESS] [--password-file FILE]\n"
                           "                [--folder DIR] [--db ADDRESS]\n"
+                          "  dscmgr import PATH... [--password P | --password-file FILE] [--type T] [--id-proof T]\n"
+                          "                [--addr-proof T] [--folder DIR] [--db ADDRESS]\n"
                           "ADDRESS is sqlite:PATH or mysql://USER[:PASSWORD]@HOST[:PORT]/DATABASE[?socket=PATH];\n"
                           "the default is an SQLite file KYTDscMgr.db in the folder.\n"
+                          "Without --password or --password-file, certificate files take the password from the\n"
+                          "environment variable KYT_PASSWORD, else ask for it when standard input is a terminal.\n"
                           "check exits with 1 when certificates expire within the DSCDays setting; --notify\n"
                           "also shows that as a desktop notification.\n"
                           "--columns numbers the list's columns: 1 Sr. No., 3 Certificate Name, 4 Type of DSC,\n"
@@ -61,8 +63,9 @@ QString HostOptions::usage() {
                           "11 Tel. No., 12-14 ID Proof Type/No./File Name, 15-17 Address Proof Type/No./File Name;\n"
                           "without it the report prints the columns saved with \"Save Setup\", else all.\n"
                           "remind e-mails each holder whose certificate expires within a step of days (section\n"
-                          "Reminders of Confg.ini), once per certificate and step; the SMTP password is read\n"
-                          "from the environment variable KYT_SMTP_PASSWORD or asked for.\n");
+                          "Reminders of Confg.ini), once per certificate and step. The SMTP password comes from\n"
+                          "--password-file, the environment variable KYT_SMTP_PASSWORD or a question on the\n"
+                          "terminal, never from the command line.\n");
 }
 
 QString HostOptions::version() {
@@ -116,7 +119,8 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* 
         } else if (a == QLatin1String("--notify") && o.command == Command::Check) {
             o.notify = true;
         } else if (a == QLatin1String("--folder") || a == QLatin1String("--db") || a == QLatin1String("--log") ||
-                   a == QLatin1String("--scale") || a == QLatin1String("--password") || a == QLatin1String("--pdf") ||
+                   a == QLatin1String("--scale") || a == QLatin1String("--password") ||
+                   a == QLatin1String("--password-file") || a == QLatin1String("--pdf") ||
                    a == QLatin1String("--columns") ||
                    (o.command == Command::Import && (a == QLatin1String("--type") || a == QLatin1String("--id-proof") ||
                                                      a == QLatin1String("--addr-proof")))) {
@@ -131,6 +135,8 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* 
                 o.log = *v;
             else if (a == QLatin1String("--password"))
                 o.password = *v;
+            else if (a == QLatin1String("--password-file"))
+                o.passwordFile = *v;
             else if (a == QLatin1String("--pdf"))
                 o.pdfFile = *v;
             else if (a == QLatin1String("--columns")) {
@@ -198,6 +204,11 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* 
             return fail(QStringLiteral("Unknown argument \"%1\"; try dscmgr --help.").arg(a));
         }
     }
+    if (o.command == Command::Remind && o.password)
+        return fail(QStringLiteral("remind takes the SMTP password from --password-file, KYT_SMTP_PASSWORD or a "
+                                   "question, never from the command line."));
+    if (o.password && !o.passwordFile.isEmpty())
+        return fail(QStringLiteral("Give the password one way: --password or --password-file."));
     if (o.command == Command::Report && o.pdfFile.isEmpty())
         return fail(QStringLiteral("report needs --pdf FILE."));
     if (o.command == Command::CertInfo && o.certFile.isEmpty() && !o.storeIndex)
