@@ -1,5 +1,7 @@
 #include "host/HostOptions.h"
 
+#include "reminders/ReminderSettings.h"
+
 #include <QDir>
 
 namespace {
@@ -47,6 +49,8 @@ QString HostOptions::usage() {
                           "  dscmgr certinfo [--json] --store INDEX\n"
                           "  dscmgr store\n"
                           "  dscmgr --version\n"
+                          "  dscmgr remind [--days 30,7,1] [--dry-run] [--summary-to ADDRESS] [--password-file FILE]\n"
+                          "                [--folder DIR] [--db ADDRESS]\n"
                           "  dscmgr import PATH... [--password P | --password-file FILE] [--type T] [--id-proof T]\n"
                           "                [--addr-proof T] [--folder DIR] [--db ADDRESS]\n"
                           "ADDRESS is sqlite:PATH or mysql://USER[:PASSWORD]@HOST[:PORT]/DATABASE[?socket=PATH];\n"
@@ -60,7 +64,11 @@ QString HostOptions::usage() {
                           "--columns numbers the list's columns: 1 Sr. No., 3 Certificate Name, 4 Type of DSC,\n"
                           "5 Serial No., 6 Issuing Authority, 7 Valid From, 8 Valid To, 9 E-mail Id, 10 Mobile No.,\n"
                           "11 Tel. No., 12-14 ID Proof Type/No./File Name, 15-17 Address Proof Type/No./File Name;\n"
-                          "without it the report prints the columns saved with \"Save Setup\", else all.\n");
+                          "without it the report prints the columns saved with \"Save Setup\", else all.\n"
+                          "remind e-mails each holder whose certificate expires within a step of days (section\n"
+                          "Reminders of Confg.ini), once per certificate and step. The SMTP password comes from\n"
+                          "--password-file, the environment variable KYT_SMTP_PASSWORD or a question on the\n"
+                          "terminal, never from the command line.\n");
 }
 
 QString HostOptions::version() {
@@ -91,6 +99,8 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* 
             o.command = Command::Store;
         else if (c == QLatin1String("import"))
             o.command = Command::Import;
+        else if (c == QLatin1String("remind"))
+            o.command = Command::Remind;
         else if (c == QLatin1String("help"))
             o.command = Command::Help;
         else
@@ -155,6 +165,21 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* 
                 if (!okX || !okY || !okF)
                     return fail(QStringLiteral("--scale takes three numbers X,Y,F, such as 1.25,1.25,1."));
             }
+        } else if (o.command == Command::Remind && a == QLatin1String("--dry-run")) {
+            o.dryRun = true;
+        } else if (o.command == Command::Remind &&
+                   (a == QLatin1String("--days") || a == QLatin1String("--summary-to"))) {
+            const auto v = value(a);
+            if (!v)
+                return fail(QStringLiteral("%1 needs a value.").arg(a));
+            if (a == QLatin1String("--summary-to")) {
+                o.summaryTo = v->trimmed();
+            } else {
+                QString why;
+                o.remindSteps = parseSteps(*v, &why);
+                if (!o.remindSteps)
+                    return fail(why);
+            }
         } else if (a == QLatin1String("--csv") && o.command == Command::List) {
             o.csv = true;
         } else if (a == QLatin1String("--csv-raw") && o.command == Command::List) {
@@ -188,6 +213,9 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* 
             return fail(QStringLiteral("Unknown argument \"%1\"; try dscmgr --help.").arg(a));
         }
     }
+    if (o.command == Command::Remind && o.password)
+        return fail(QStringLiteral("remind takes the SMTP password from --password-file, KYT_SMTP_PASSWORD or a "
+                                   "question, never from the command line."));
     if (o.password && !o.passwordFile.isEmpty())
         return fail(QStringLiteral("Give the password one way: --password or --password-file."));
     if (int(o.csv) + int(o.csvRaw) + int(o.json) > 1)
